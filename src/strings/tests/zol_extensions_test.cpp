@@ -8,36 +8,22 @@
 using namespace slidebox::strings;
 
 TEST(ReplaceAllStrings, SearchesAgainFromTheStartSoMadeTextIsReplacedToo) {
-    QString letters = "aaaa";
-    EXPECT_TRUE(replaceAllStrings(letters, "aa", "a"));
-    EXPECT_EQ(letters, "a");
-
-    QString blanks = "a      b  c";
-    replaceAllStrings(blanks, "  ", " ");
-    EXPECT_EQ(blanks, "a b c");
-
-    // Removing "bc" from "abcbcc" joins a new "bc" in front of the cut.
-    QString joined = "abcbcc";
-    replaceAllStrings(joined, "bc", "");
-    EXPECT_EQ(joined, "ac");
-
-    // A replacement as long as its target: occurrences keep moving left.
-    QString reorder = "abab";
-    EXPECT_TRUE(replaceAllStrings(reorder, "ab", "ba"));
-    EXPECT_EQ(reorder, "bbaa");
-
-    // A longer replacement that still ends: "aab" -> "abba" -> "bbaba" -> "bbbbaa".
-    QString grows = "aab";
-    EXPECT_TRUE(replaceAllStrings(grows, "ab", "bba"));
-    EXPECT_EQ(grows, "bbbbaa");
-}
-
-TEST(ReplaceAllStrings, EmptyTargetOrAbsentTargetChangesNothing) {
-    QString text = "abc";
-    EXPECT_TRUE(replaceAllStrings(text, "", "x"));
-    EXPECT_EQ(text, "abc");
-    EXPECT_TRUE(replaceAllStrings(text, "B", "x")); // exact: case counts
-    EXPECT_EQ(text, "abc");
+    const struct {
+        QString text, target, replacement, expected;
+    } rows[] = {
+        {"aaaa", "aa", "a", "a"},
+        {"a      b  c", "  ", " ", "a b c"},
+        {"abcbcc", "bc", "", "ac"},    // the cut joins a new "bc"
+        {"abab", "ab", "ba", "bbaa"},  // same length: occurrences keep moving left
+        {"aab", "ab", "bba", "bbbbaa"}, // longer, but ends: aab, abba, bbaba, bbbbaa
+        {"abc", "", "x", "abc"},       // empty target
+        {"abc", "B", "x", "abc"},      // exact: case counts
+    };
+    for (const auto& row : rows) {
+        QString text = row.text;
+        EXPECT_TRUE(replaceAllStrings(text, row.target, row.replacement)) << qPrintable(row.text);
+        EXPECT_EQ(text, row.expected);
+    }
 }
 
 TEST(ReplaceAllStrings, GuardRefusesRequestsThatNeverEnd) {
@@ -121,45 +107,27 @@ StringRange whole(const QString& s) {
 }
 } // namespace
 
-TEST(GetNbDigitElements, LastCountElementsInTextOrder) {
-    const QString text = "10.5\n20.25\r\n30";
-    QStringList found;
-    EXPECT_TRUE(getNbDigitElements(text, 2, whole(text), found));
-    EXPECT_EQ(found, QStringList({"20.25", "30"}));
-}
-
-TEST(GetNbDigitElements, TooFewQualifyingKeepsWhatWasFound) {
-    const QString text = "12 word 34";
-    QStringList found;
-    EXPECT_FALSE(getNbDigitElements(text, 3, whole(text), found));
-    EXPECT_EQ(found, QStringList({"12", "34"}));
-}
-
-TEST(GetNbDigitElements, TooFewElementsLeavesArrayUntouched) {
-    const QString one = "5";
-    QStringList found{"kept"};
-    EXPECT_FALSE(getNbDigitElements(one, 2, whole(one), found));
-    EXPECT_EQ(found, QStringList({"kept"}));
-
-    // A leading blank makes an empty first element: two elements, so the
-    // walk runs and the one number goes in although the answer is no.
-    const QString leading = " 5";
-    EXPECT_FALSE(getNbDigitElements(leading, 2, whole(leading), found));
-    EXPECT_EQ(found, QStringList({"5", "kept"}));
-}
-
-TEST(GetNbDigitElements, NewElementsGoAheadOfOldOnes) {
-    const QString text = "x 7 y 8";
-    QStringList found{"old"};
-    EXPECT_TRUE(getNbDigitElements(text, 2, whole(text), found));
-    EXPECT_EQ(found, QStringList({"7", "8", "old"}));
-}
-
-TEST(GetNbDigitElements, AnyDigitOrStopQualifiesAndZeroIsNeverReached) {
-    const QString text = "a1 . word b2c";
-    QStringList found;
-    EXPECT_FALSE(getNbDigitElements(text, 0, whole(text), found));
-    EXPECT_EQ(found, QStringList({"a1", ".", "b2c"}));
+TEST(GetNbDigitElements, WhichElementsQualifyAndWhereTheyGo) {
+    const struct {
+        QString text;
+        int count;
+        QStringList before;
+        bool answer;
+        QStringList after;
+    } rows[] = {
+        {"10.5\n20.25\r\n30", 2, {}, true, {"20.25", "30"}},  // the last `count`, in text order
+        {"12 word 34", 3, {}, false, {"12", "34"}},           // too few: what was found stays
+        {"5", 2, {"kept"}, false, {"kept"}},                  // too few elements: untouched
+        {" 5", 2, {"kept"}, false, {"5", "kept"}},            // an empty first element counts
+        {"x 7 y 8", 2, {"old"}, true, {"7", "8", "old"}},     // new ones go ahead of old ones
+        {"a1 . word b2c", 0, {}, false, {"a1", ".", "b2c"}}, // any digit or stop; zero never reached
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(qPrintable(row.text));
+        QStringList found = row.before;
+        EXPECT_EQ(getNbDigitElements(row.text, row.count, whole(row.text), found), row.answer);
+        EXPECT_EQ(found, row.after);
+    }
 }
 
 TEST(GetNbDigitElements, OnlyTheRangeCountsAndAnOverlongRangeIsCut) {
@@ -177,35 +145,22 @@ TEST(GetNbDigitElements, OnlyTheRangeCountsAndAnOverlongRangeIsCut) {
     EXPECT_TRUE(outside.isEmpty());
 }
 
-TEST(HidePassword, PasswordBecomesFiveAsterisksWhateverItsLength) {
-    EXPECT_EQ(hidePasswordOfURLString("ftp://joe:secret@files.example.com:21/pub/x"),
-              "ftp://joe:*****@files.example.com:21/pub/x");
-    EXPECT_EQ(hidePasswordOfURLString("ftp://joe:s@files.example.com:21/pub/x"),
-              "ftp://joe:*****@files.example.com:21/pub/x");
-}
-
-TEST(HidePassword, EmptyPasswordStaysEmptyAbsentOneIsMasked) {
-    EXPECT_EQ(hidePasswordOfURLString("ftp://joe:@host:21/x"), "ftp://joe:@host:21/x");
-    EXPECT_EQ(hidePasswordOfURLString("ftp://joe@host:21/x"), "ftp://joe:*****@host:21/x");
-}
-
-TEST(HidePassword, SchemeIsAlwaysFtpAndQueryIsLeftOut) {
-    EXPECT_EQ(hidePasswordOfURLString("http://ann:pw@www.example.org:8080/a/b?q=1#top"),
-              "ftp://ann:*****@www.example.org:8080/a/b");
-}
-
-TEST(HidePassword, MissingPartsStandAsEmptyText) {
-    EXPECT_EQ(hidePasswordOfURLString("ftp://joe:pw@host/x"), "ftp://joe:*****@host:/x");
-    EXPECT_EQ(hidePasswordOfURLString("http://example.com/"), "ftp://:*****@example.com:/");
-    EXPECT_EQ(hidePasswordOfURLString("ftp://joe:pw@host:21"), "ftp://joe:*****@host:21");
-}
-
-TEST(HidePassword, TrailingDoubleSlashIsDropped) {
-    EXPECT_EQ(hidePasswordOfURLString("ftp://joe:pw@host:21//"), "ftp://joe:*****@host:21");
-}
-
-TEST(HidePassword, PasswordHoldingAnAtSignIsHiddenWhole) {
-    EXPECT_EQ(hidePasswordOfURLString("ftp://joe:p@ss@host:21/"), "ftp://joe:*****@host:21/");
+TEST(HidePassword, FtpAddressWithFiveAsterisksForAnyPassword) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"ftp://joe:secret@files.example.com:21/pub/x", "ftp://joe:*****@files.example.com:21/pub/x"},
+        {"ftp://joe:s@files.example.com:21/pub/x", "ftp://joe:*****@files.example.com:21/pub/x"},
+        {"ftp://joe:@host:21/x", "ftp://joe:@host:21/x"},          // empty password stays empty
+        {"ftp://joe@host:21/x", "ftp://joe:*****@host:21/x"},      // absent one is masked
+        {"http://ann:pw@www.example.org:8080/a/b?q=1#top",         // always ftp, no query
+         "ftp://ann:*****@www.example.org:8080/a/b"},
+        {"ftp://joe:pw@host/x", "ftp://joe:*****@host:/x"},        // missing parts are empty text
+        {"http://example.com/", "ftp://:*****@example.com:/"},
+        {"ftp://joe:pw@host:21", "ftp://joe:*****@host:21"},
+        {"ftp://joe:pw@host:21//", "ftp://joe:*****@host:21"},     // trailing double slash dropped
+        {"ftp://joe:p@ss@host:21/", "ftp://joe:*****@host:21/"},   // an @ in the password
+    };
+    for (const auto& [text, expected] : rows)
+        EXPECT_EQ(hidePasswordOfURLString(text), expected) << text;
 }
 
 TEST(HidePassword, TextThatIsNoAddressGivesNothing) {
