@@ -13,12 +13,13 @@ TEST(ReplaceAllStrings, SearchesAgainFromTheStartSoMadeTextIsReplacedToo) {
     } rows[] = {
         {"aaaa", "aa", "a", "a"},
         {"a      b  c", "  ", " ", "a b c"},
-        {"abcbcc", "bc", "", "ac"},    // the cut joins a new "bc"
-        {"abab", "ab", "ba", "bbaa"},  // same length: occurrences keep moving left
+        {"abcbcc", "bc", "", "ac"},     // the cut joins a new "bc"
+        {"abab", "ab", "ba", "bbaa"},   // same length: occurrences keep moving left
         {"aab", "ab", "bba", "bbbbaa"}, // longer, but ends: aab, abba, bbaba, bbbbaa
-        {"abc", "", "x", "abc"},       // empty target
-        {"abc", "B", "x", "abc"},      // exact: case counts
-        {"x-x", "x", QString(5000, u'y'), QString(5000, u'y') + "-" + QString(5000, u'y')}, // grows, and ends
+        {"abc", "", "x", "abc"},        // empty target
+        {"abc", "B", "x", "abc"},       // exact: case counts
+        {"x-x", "x", QString(5000, u'y'),
+         QString(5000, u'y') + "-" + QString(5000, u'y')}, // grows, and ends
     };
     for (const auto& row : rows) {
         QString text = row.text;
@@ -116,12 +117,16 @@ TEST(GetNbDigitElements, WhichElementsQualifyAndWhereTheyGo) {
         bool answer;
         QStringList after;
     } rows[] = {
-        {"10.5\n20.25\r\n30", 2, {}, true, {"20.25", "30"}},  // the last `count`, in text order
-        {"12 word 34", 3, {}, false, {"12", "34"}},           // too few: what was found stays
-        {"5", 2, {"kept"}, false, {"kept"}},                  // too few elements: untouched
-        {" 5", 2, {"kept"}, false, {"5", "kept"}},            // an empty first element counts
-        {"x 7 y 8", 2, {"old"}, true, {"7", "8", "old"}},     // new ones go ahead of old ones
-        {"a1 . word b2c", 0, {}, false, {"a1", ".", "b2c"}}, // any digit or stop; zero never reached
+        {"10.5\n20.25\r\n30", 2, {}, true, {"20.25", "30"}}, // the last `count`, in text order
+        {"12 word 34", 3, {}, false, {"12", "34"}},          // too few: what was found stays
+        {"5", 2, {"kept"}, false, {"kept"}},                 // too few elements: untouched
+        {" 5", 2, {"kept"}, false, {"5", "kept"}},           // an empty first element counts
+        {"x 7 y 8", 2, {"old"}, true, {"7", "8", "old"}},    // new ones go ahead of old ones
+        {"a1 . word b2c",
+         0,
+         {},
+         false,
+         {"a1", ".", "b2c"}}, // any digit or stop; zero never reached
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(qPrintable(row.text));
@@ -148,17 +153,18 @@ TEST(GetNbDigitElements, OnlyTheRangeCountsAndAnOverlongRangeIsCut) {
 
 TEST(HidePassword, FtpAddressWithFiveAsterisksForAnyPassword) {
     const std::pair<const char*, const char*> rows[] = {
-        {"ftp://joe:secret@files.example.com:21/pub/x", "ftp://joe:*****@files.example.com:21/pub/x"},
+        {"ftp://joe:secret@files.example.com:21/pub/x",
+         "ftp://joe:*****@files.example.com:21/pub/x"},
         {"ftp://joe:s@files.example.com:21/pub/x", "ftp://joe:*****@files.example.com:21/pub/x"},
-        {"ftp://joe:@host:21/x", "ftp://joe:@host:21/x"},          // empty password stays empty
-        {"ftp://joe@host:21/x", "ftp://joe:*****@host:21/x"},      // absent one is masked
-        {"http://ann:pw@www.example.org:8080/a/b?q=1#top",         // always ftp, no query
+        {"ftp://joe:@host:21/x", "ftp://joe:@host:21/x"},     // empty password stays empty
+        {"ftp://joe@host:21/x", "ftp://joe:*****@host:21/x"}, // absent one is masked
+        {"http://ann:pw@www.example.org:8080/a/b?q=1#top",    // always ftp, no query
          "ftp://ann:*****@www.example.org:8080/a/b"},
-        {"ftp://joe:pw@host/x", "ftp://joe:*****@host:/x"},        // missing parts are empty text
+        {"ftp://joe:pw@host/x", "ftp://joe:*****@host:/x"}, // missing parts are empty text
         {"http://example.com/", "ftp://:*****@example.com:/"},
         {"ftp://joe:pw@host:21", "ftp://joe:*****@host:21"},
-        {"ftp://joe:pw@host:21//", "ftp://joe:*****@host:21"},     // trailing double slash dropped
-        {"ftp://joe:p@ss@host:21/", "ftp://joe:*****@host:21/"},   // an @ in the password
+        {"ftp://joe:pw@host:21//", "ftp://joe:*****@host:21"},   // trailing double slash dropped
+        {"ftp://joe:p@ss@host:21/", "ftp://joe:*****@host:21/"}, // an @ in the password
     };
     for (const auto& [text, expected] : rows)
         EXPECT_EQ(hidePasswordOfURLString(text), expected) << text;
