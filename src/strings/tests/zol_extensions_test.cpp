@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 
 #include "strings/zol_extensions.h"
@@ -104,25 +105,17 @@ TEST(GetNbDigitElements, WhichElementsQualifyAndWhereTheyGo) {
 }
 
 TEST(HidePassword, FtpAddressWithFiveAsterisksForAnyPassword) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"ftp://joe:secret@files.example.com:21/pub/x",
-         "ftp://joe:*****@files.example.com:21/pub/x"},
-        {"ftp://joe:s@files.example.com:21/pub/x", "ftp://joe:*****@files.example.com:21/pub/x"},
-        {"ftp://joe:@host:21/x", "ftp://joe:@host:21/x"},     // empty password stays empty
-        {"ftp://joe@host:21/x", "ftp://joe:*****@host:21/x"}, // absent one is masked
-        {"http://ann:pw@www.example.org:8080/a/b?q=1#top",    // always ftp, no query
-         "ftp://ann:*****@www.example.org:8080/a/b"},
-        {"ftp://joe:pw@host/x", "ftp://joe:*****@host:/x"}, // missing parts are empty text
-        {"http://example.com/", "ftp://:*****@example.com:/"},
-        {"ftp://joe:pw@host:21", "ftp://joe:*****@host:21"},
-        {"ftp://joe:pw@host:21//", "ftp://joe:*****@host:21"},   // trailing double slash dropped
-        {"ftp://joe:p@ss@host:21/", "ftp://joe:*****@host:21/"}, // an @ in the password
-        // Text that is no address gives nothing.
-        {"just words", ""},
-        {"ftp://joe:pw@host/a b", ""},
-        {"//joe:pw@host/", ""},
-        {"ftp://joe:pw@h\xc3\xb4st/", ""},
-    };
-    for (const auto& [text, expected] : rows)
-        EXPECT_EQ(hidePasswordOfURLString(QString::fromUtf8(text)), expected) << text;
+    std::ifstream rows(SLIDEBOX_STRINGS_TEST_DATA "/hide_password.txt");
+    int count = 0;
+    for (std::string row; std::getline(rows, row);) {
+        if (row.empty() || row[0] == '#')
+            continue;
+        const auto tab = row.find('\t');
+        ASSERT_NE(tab, std::string::npos) << row;
+        EXPECT_EQ(hidePasswordOfURLString(QString::fromStdString(row.substr(0, tab))),
+                  QString::fromStdString(row.substr(tab + 1)))
+            << row;
+        ++count;
+    }
+    EXPECT_GT(count, 0);
 }
